@@ -54,6 +54,11 @@ constexpr auto kQuadTables = [] {
 // Longest input whose text length fits 32 bits.
 constexpr uint32_t kMaxEncodable = 3221225469u;
 
+constexpr uint32_t text_size(uint32_t length)
+{
+    return (length / 3 + (length % 3 != 0 ? 1u : 0u)) * 4u;
+}
+
 inline void put_characters(char *out, uint32_t group)
 {
     std::memcpy(out, kPairs[group >> 12].data(), 2);
@@ -143,7 +148,7 @@ extern "C" {
 
 ZV_EXPORT uint32_t zv_util_to_base64_size(uint32_t length)
 {
-    return (length / 3 + (length % 3 != 0 ? 1u : 0u)) * 4u;
+    return text_size(length);
 }
 
 ZV_EXPORT zv_status zv_util_base64_encode(const void *input, uint32_t length, char **out,
@@ -152,7 +157,7 @@ ZV_EXPORT zv_status zv_util_base64_encode(const void *input, uint32_t length, ch
     // The coder's failures are returned without a frame or a log line.
     if (length > kMaxEncodable)
         return ZV_ERR_NO_MEMORY;
-    uint32_t size = zv_util_to_base64_size(length);
+    uint32_t size = text_size(length);
     auto *text = static_cast<char *>(zv::malloc_output(size));
     if (text == nullptr) {
         *out = nullptr;

@@ -5,11 +5,6 @@
 namespace zv::cpu {
 namespace {
 
-constexpr uint32_t kUnknown = 1u << 31;
-
-// Detected features; kUnknown until the first query. Racing first queries
-// compute the same value, so plain atomic stores are enough.
-constinit std::atomic<uint32_t> detected{kUnknown};
 constinit std::atomic<uint32_t> allowed{~0u};
 
 uint32_t detect()
@@ -34,16 +29,21 @@ uint32_t detect()
 
 }  // namespace
 
-uint32_t features()
+// Racing first queries compute the same value, so plain atomic stores are
+// enough.
+constinit std::atomic<uint32_t> usable{kUnknown};
+
+uint32_t detect_usable()
 {
-    uint32_t found = detected.load(std::memory_order_relaxed);
-    if (found == kUnknown) {
-        found = detect();
-        detected.store(found, std::memory_order_relaxed);
-    }
-    return found & allowed.load(std::memory_order_relaxed);
+    uint32_t found = detect() & allowed.load(std::memory_order_relaxed);
+    usable.store(found, std::memory_order_relaxed);
+    return found;
 }
 
-void restrict(uint32_t mask) { allowed.store(mask, std::memory_order_relaxed); }
+void restrict(uint32_t mask)
+{
+    allowed.store(mask, std::memory_order_relaxed);
+    detect_usable();
+}
 
 }  // namespace zv::cpu

@@ -4,6 +4,7 @@
 // bit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "internal.h"
@@ -21,9 +22,21 @@ enum : uint32_t {
     kAVX512VBMI = 1u << 3,
 };
 
+// The usable features, or kUnknown before the first query; read inline so a
+// kernel's dispatch costs one load.
+inline constexpr uint32_t kUnknown = 1u << 31;
+ZV_INTERNAL extern std::atomic<uint32_t> usable;
+
+// Detects the features on the first query and caches them in |usable|.
+ZV_INTERNAL uint32_t detect_usable();
+
 // The usable features: what the processor and the kernel support, less any
 // that restrict() has taken away.
-ZV_INTERNAL uint32_t features();
+inline uint32_t features()
+{
+    uint32_t found = usable.load(std::memory_order_relaxed);
+    return found != kUnknown ? found : detect_usable();
+}
 
 // Tests only: keep just the features in |mask| (0 forces every scalar path);
 // restrict(~0u) brings back everything detected.

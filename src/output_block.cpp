@@ -7,10 +7,8 @@
 
 namespace zv {
 
-void *malloc_output(size_t size)
+void *malloc_huge_output(size_t size)
 {
-    if (size < kHugeOutput)
-        return std::malloc(size);
     // Whole huge pages, so no part of the block is faulted 4 KiB at a time.
     // glibc serves the block from its own mapping; free() unmaps it.
     constexpr size_t kHugePage = size_t{2} << 20;
