@@ -157,22 +157,59 @@ constexpr auto kGather = [] {
     return order;
 }();
 
+// The values of the 64 characters of |text|; a character outside the
+// alphabet has the top bit set in its value or in itself.
+ZV_TARGET(ZV_AVX512VBMI) inline __m512i lookup_values(__m512i text)
+{
+    return _mm512_permutex2var_epi8(_mm512_loadu_si512(kDecodeValues.data()), text,
+                                    _mm512_loadu_si512(kDecodeValues.data() + 64));
+}
+
 // The values of the 64 characters of |text|, and in |outside| a bit for each
 // character outside the alphabet.
 ZV_TARGET(ZV_AVX512VBMI) inline __m512i decode_values(__m512i text, __mmask64 *outside)
 {
-    const __m512i values = _mm512_permutex2var_epi8(_mm512_loadu_si512(kDecodeValues.data()), text,
-                                                    _mm512_loadu_si512(kDecodeValues.data() + 64));
+    const __m512i values = lookup_values(text);
     *outside = _mm512_movepi8_mask(_mm512_or_si512(values, text));
     return values;
+}
+
+// Four blocks' 192 bytes as three whole vectors: byte p of vector o is byte
+// 64o + p of the four, taken from the words of blocks o (index bit 6 clear)
+// and o + 1 (set).
+constexpr auto kMerge = [] {
+    std::array<std::array<uint8_t, 64>, 3> merge{};
+    for (unsigned o = 0; o < 3; o++)
+        for (unsigned p = 0; p < 64; p++) {
+            unsigned at = 64 * o + p, block = at / 48, k = at % 48 / 3, j = at % 3;
+            merge[o][p] = static_cast<uint8_t>((block - o) * 64 + kGather[3 * k + j]);
+        }
+    return merge;
+}();
+
+// Each group's 24 bits in the low three bytes of its word, last byte first.
+ZV_TARGET(ZV_AVX512VBMI) inline __m512i decode_words(__m512i values)
+{
+    return _mm512_madd_epi16(_mm512_maddubs_epi16(values, _mm512_set1_epi32(kPairValues)),
+                             _mm512_set1_epi32(kPairPairs));
 }
 
 // The 16 groups' 48 bytes in the low bytes.
 ZV_TARGET(ZV_AVX512VBMI) inline __m512i decode_groups(__m512i values)
 {
-    __m512i groups = _mm512_madd_epi16(_mm512_maddubs_epi16(values, _mm512_set1_epi32(kPairValues)),
-                                       _mm512_set1_epi32(kPairPairs));
-    return _mm512_maskz_permutexvar_epi8(kAll, _mm512_loadu_si512(kGather.data()), groups);
+    return _mm512_maskz_permutexvar_epi8(kAll, _mm512_loadu_si512(kGather.data()), decode_words(values));
+}
+
+// Decodes the block at |in| into 64 bytes at |out| (48 of them the groups'),
+// or returns false when it holds a character outside the alphabet.
+ZV_TARGET(ZV_AVX512VBMI) inline bool decode_block(const unsigned char *in, uint8_t *out)
+{
+    __mmask64 outside;
+    __m512i values = decode_values(_mm512_loadu_si512(in), &outside);
+    if (outside != 0)
+        return false;
+    _mm512_storeu_si512(out, decode_groups(values));
+    return true;
 }
 #endif
 
@@ -253,26 +290,40 @@ ZV_TARGET(ZV_AVX512VBMI)
 size_t decode_avx512vbmi(const unsigned char *in, size_t n, uint8_t *out, size_t room)
 {
     size_t i = 0;
-    __mmask64 outside, next;
-    // Two blocks a turn, tested together; a pair that fails is taken again
-    // one block at a time.
-    for (; n - i >= 128 && room >= 112; i += 128, out += 96, room -= 96) {
-        __m512i first = decode_values(_mm512_loadu_si512(in + i), &outside);
-        __m512i second = decode_values(_mm512_loadu_si512(in + i + 64), &next);
-        if ((outside | next) != 0)
-            break;
-        _mm512_storeu_si512(out, decode_groups(first));
-        _mm512_storeu_si512(out + 48, decode_groups(second));
+    // Single blocks until the output is 64-byte aligned (each moves it 16
+    // bytes back modulo 64), so that the four-block turns below store whole
+    // cache lines: here a store across two lines costs about as much as two.
+    for (size_t lead = (reinterpret_cast<uintptr_t>(out) & 63) / 16;
+         lead > 0 && n - i >= 64 && room >= 64 && decode_block(in + i, out);
+         lead--, i += 64, out += 48, room -= 48) {
     }
-    for (; n - i >= 64 && room >= 64; i += 64, out += 48, room -= 48) {
-        __m512i values = decode_values(_mm512_loadu_si512(in + i), &outside);
-        if (outside != 0)
+    // Four blocks a turn, tested together and stored as three whole vectors;
+    // a turn that fails is taken again one block at a time.
+    const __m512i merge[3] = {_mm512_loadu_si512(kMerge[0].data()), _mm512_loadu_si512(kMerge[1].data()),
+                              _mm512_loadu_si512(kMerge[2].data())};
+    for (; n - i >= 256 && room >= 192; i += 256, out += 192, room -= 192) {
+        __m512i text[4], values[4];
+        for (int b = 0; b < 4; b++) {
+            text[b] = _mm512_loadu_si512(in + i + 64 * b);
+            values[b] = lookup_values(text[b]);
+        }
+        // 0xfe: the OR of the three operands.
+        __m512i any = _mm512_ternarylogic_epi32(
+            _mm512_ternarylogic_epi32(values[0], values[1], values[2], 0xfe),
+            _mm512_ternarylogic_epi32(values[3], text[0], text[1], 0xfe),
+            _mm512_or_si512(text[2], text[3]), 0xfe);
+        if (_mm512_movepi8_mask(any) != 0)
             break;
-        _mm512_storeu_si512(out, decode_groups(values));
+        for (int o = 0; o < 3; o++)
+            _mm512_storeu_si512(out + 64 * o, _mm512_permutex2var_epi8(decode_words(values[o]), merge[o],
+                                                                       decode_words(values[o + 1])));
+    }
+    for (; n - i >= 64 && room >= 64 && decode_block(in + i, out); i += 64, out += 48, room -= 48) {
     }
     // Then, under masks, the whole quads before the first character outside
     // the alphabet among the next 64 at most; the zeros past the text are
     // outside too.
+    __mmask64 outside;
     const __mmask64 left = n - i < 64 ? (__mmask64{1} << (n - i)) - 1 : kAll;
     __m512i values = decode_values(_mm512_maskz_loadu_epi8(left, in + i), &outside);
     size_t quads = (outside != 0 ? static_cast<size_t>(__builtin_ctzll(outside)) : 64) / 4;

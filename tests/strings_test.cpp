@@ -48,6 +48,14 @@ zv_status print_hex(const char *bytes, uint32_t n, char **out, uint32_t *length)
 }
 std::string hex(Text s, size_t pad = 0) { return coded<char>(print_hex, s, pad); }
 
+std::string repeat(const std::string &s, size_t times)
+{
+    std::string out;
+    while (times-- > 0)
+        out += s;
+    return out;
+}
+
 // Every processor path codes inputs of every length up to 140 and a few longer
 // ones, every other one padded, as the scalar path does; |pick(n)| draws the
 // characters of the input of length n.
@@ -88,10 +96,12 @@ TEST(Base64, KnownAnswersSkippedCharactersAndEveryPathAsScalar)
                       std::make_tuple(text, bytes, bytes));
         // A lone final value carries no byte.
         EXPECT_EQ(decode(salted + junk + kAlphabet + "Y", 64), kAlphabetBytes + kAlphabetBytes);
-        for (char c : junk)  // a 64-character block and then its halves hold it
-            for (size_t at : {0, 15, 16, 31, 47, 64})
-                ASSERT_EQ(decode((kAlphabet + std::string(kAlphabet)).insert(at, 1, c)),
-                          kAlphabetBytes + kAlphabetBytes) << int(c) << "@" << at;
+        // A 64-character block, its halves, and each block of a four-block
+        // turn after up to three aligning blocks hold it.
+        for (char c : junk)
+            for (size_t at : {0, 15, 16, 31, 47, 64, 130, 200, 260, 330, 400})
+                ASSERT_EQ(decode(repeat(kAlphabet, 8).insert(at, 1, c)), repeat(kAlphabetBytes, 8))
+                    << int(c) << "@" << at;
     });
     EXPECT_EQ(zv_util_to_base64_size(3221225469u), 4294967292u);
     EXPECT_EQ(zv_util_to_base64_size(3221225470u), 0u);
