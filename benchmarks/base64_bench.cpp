@@ -158,9 +158,29 @@ void BM_MemcpyWarm(benchmark::State &state)
     finish(state);
 }
 
+// The part of a small call that is the allocator's: malloc and free of the
+// output block alone (the text when encoding, the bytes when decoding).
+void BM_MallocFree(benchmark::State &state, bool text)
+{
+    const size_t bytes = zv_util_to_base64_size(static_cast<uint32_t>(state.range(0)));
+    const size_t size = text ? bytes : bytes / 4 * 3;
+    for (auto _ : state) {
+        void *block = std::malloc(size);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+    finish(state);
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     for (int64_t size : {8, 64, 1 << 10, 4 << 10, 1 << 20, 64 << 20})
+        b->Arg(size);
+}
+
+void small_sizes(benchmark::internal::Benchmark *b)
+{
+    for (int64_t size : {8, 64, 1 << 10, 4 << 10})
         b->Arg(size);
 }
 
@@ -171,10 +191,12 @@ BENCHMARK(BM_EncodeOpenSSL)->Name("base64_encode/openssl")->Apply(sizes);
 BENCHMARK(BM_EncodeSodium)->Name("base64_encode/libsodium")->Apply(sizes);
 BENCHMARK(BM_Memcpy)->Name("base64_encode/memcpy")->Apply(sizes);
 BENCHMARK(BM_MemcpyWarm)->Name("base64_encode/memcpy_warm")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_MallocFree, text, true)->Name("base64_encode/malloc_free")->Apply(small_sizes);
 BENCHMARK(BM_DecodeOurs)->Name("base64_decode/zvutil")->Apply(sizes);
 BENCHMARK(BM_DecodeOpenSSL)->Name("base64_decode/openssl")->Apply(sizes);
 BENCHMARK(BM_DecodeSodium)->Name("base64_decode/libsodium")->Apply(sizes);
 BENCHMARK(BM_Memcpy)->Name("base64_decode/memcpy")->Apply(sizes);
 BENCHMARK(BM_MemcpyWarm)->Name("base64_decode/memcpy_warm")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_MallocFree, bytes, false)->Name("base64_decode/malloc_free")->Apply(small_sizes);
 
 }  // namespace
