@@ -1,6 +1,8 @@
 // Base64 and hexadecimal text and their output blocks; splitting, joining and
 // appending strings; memory primitives; formatted allocation; wide conversion.
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <numeric>
@@ -22,17 +24,28 @@ using zvt::kUntouched, zvt::Text;
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The end of four readable pages that an unreadable one follows.
+char *const kReadableEnd = [] {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto *area = static_cast<char *>(
+        mmap(nullptr, 5 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    return mprotect(area + 4 * page, page, PROT_NONE) == 0 ? area + 4 * page : nullptr;
+}();
+
 // |code| run on a copy of |in| that 64 alphabet characters precede and |pad|
 // follow, which change the output of a read outside |in|; without those after
-// it, a read past the end shows under the sanitizer. Returns the output, after
-// checking that the output block holds it.
+// it, |in| ends where readable memory ends, so a read past it faults. Returns
+// the output, after checking that the output block holds it.
 template <class Out, class Code>
 std::string coded(Code code, const std::string &in, size_t pad)
 {
     std::string block = std::string(64, 'A') + in + std::string(pad, 'A');
+    char *at = block.data() + 64;
+    if (pad == 0 && block.size() <= 4 * static_cast<size_t>(sysconf(_SC_PAGESIZE)))
+        at = static_cast<char *>(std::memcpy(kReadableEnd - block.size(), block.data(), block.size())) + 64;
     Out *out = nullptr;
     uint32_t n = 0;
-    EXPECT_EQ(code(block.data() + 64, static_cast<uint32_t>(in.size()), &out, &n), ZV_OK);
+    EXPECT_EQ(code(at, static_cast<uint32_t>(in.size()), &out, &n), ZV_OK);
     std::string result(reinterpret_cast<char *>(out), n);
     EXPECT_HOLDS(out, n);
     std::free(out);
