@@ -24,12 +24,12 @@ using zvt::kUntouched, zvt::Text;
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The end of four readable pages that an unreadable one follows.
+// The end of kReadable bytes of memory that an unreadable page follows.
+const size_t kReadable = 4 * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 char *const kReadableEnd = [] {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    auto *area = static_cast<char *>(
-        mmap(nullptr, 5 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    return mprotect(area + 4 * page, page, PROT_NONE) == 0 ? area + 4 * page : nullptr;
+    auto *area = static_cast<char *>(mmap(nullptr, kReadable * 5 / 4, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    return mprotect(area + kReadable, kReadable / 4, PROT_NONE) == 0 ? area + kReadable : nullptr;
 }();
 
 // |code| run on a copy of |in| that 64 alphabet characters precede and |pad|
@@ -41,7 +41,7 @@ std::string coded(Code code, const std::string &in, size_t pad)
 {
     std::string block = std::string(64, 'A') + in + std::string(pad, 'A');
     char *at = block.data() + 64;
-    if (pad == 0 && block.size() <= 4 * static_cast<size_t>(sysconf(_SC_PAGESIZE)))
+    if (pad == 0 && block.size() <= kReadable)
         at = static_cast<char *>(std::memcpy(kReadableEnd - block.size(), block.data(), block.size())) + 64;
     Out *out = nullptr;
     uint32_t n = 0;
